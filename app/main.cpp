@@ -1,0 +1,6 @@
+#include "app/run.hpp"
+
+int main()
+{
+    norvek::app::run();
+}

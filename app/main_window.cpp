@@ -7,10 +7,7 @@ namespace norvek::app {
 
 shell::Window* find_main_window(const shell::AppHandle& app)
 {
-    shell::Window* window = app.find_webview_window(config::main_window_label);
-    if (!window || !window->is_single_view())
-        return nullptr;
-    return window;
+    return app.find_single_view_window(config::main_window_label);
 }
 
 void apply_startup_icon(shell::AppHandle& app)

@@ -97,6 +97,12 @@ Window* AppHandle::find_webview_window(std::string_view webview_label) const
     return nullptr;
 }
 
+Window* AppHandle::find_single_view_window(std::string_view webview_label) const
+{
+    Window* window = find_webview_window(webview_label);
+    return window && window->is_single_view() ? window : nullptr;
+}
+
 Window* AppHandle::find_window(std::string_view label) const
 {
     for (auto& window : m_state->windows) {

@@ -45,6 +45,9 @@ public:
     // The window holding the web view with this label, if any.
     Window* find_webview_window(std::string_view webview_label) const;
     Window* find_window(std::string_view label) const;
+    // Finds the web view by label and takes its window, accepted only when
+    // that window holds this one web view and nothing else.
+    Window* find_single_view_window(std::string_view webview_label) const;
 
     // Queues an exit with this status to the event loop; fails once the loop
     // no longer takes requests.

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "bridge/payload.hpp"
+
+namespace norvek::bridge {
+
+// One page call as a transport hands it to the dispatcher.
+struct Invocation {
+    // The full name as sent; a service sees only the part after "|".
+    std::string command;
+    std::uint32_t success_callback = 0;
+    std::uint32_t error_callback = 0;
+    // The origin used by the access check: the Origin header (scheme
+    // transport) or the page's URL (message transport).
+    std::string page_url;
+    Payload payload = Json::object();
+    // Header names in lower case.
+    std::map<std::string, std::string> headers;
+    std::string invoke_key;
+    std::string window_label;
+    std::string webview_label;
+};
+
+} // namespace norvek::bridge

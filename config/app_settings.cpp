@@ -111,6 +111,11 @@ std::expected<AppContext, std::string> build_app_context()
     };
 
     context.default_window_icon = default_window_icon();
+
+    auto access = AccessControl::build();
+    if (!access)
+        return std::unexpected("the access table cannot be built: " + access.error());
+    context.access = std::move(*access);
     return context;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/access_control.hpp"
 #include "config/image.hpp"
 
 namespace norvek::config {
@@ -79,6 +80,7 @@ struct AppContext {
     AppSettings settings;
     PackageIdentity package;
     DecodedImage default_window_icon;
+    AccessControl access;
 };
 
 // Assembles the fixed context. An error means a wrong constant in the build.

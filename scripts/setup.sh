@@ -4,9 +4,18 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 mapfile -t wanted < <(grep -v '^\s*#' "$here/packages.txt" | sed '/^\s*$/d')
+# A package also counts as present when an installed package provides it
+# (NodeSource's nodejs provides and conflicts with npm, for instance).
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed" && return 0
+  dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' 2>/dev/null |
+    awk -F'|' -v want="$1" '$1 ~ /^ii/ { n = split($2, items, /, */)
+      for (i = 1; i <= n; i++) { split(items[i], words, " "); if (words[1] == want) found = 1 } }
+      END { exit !found }'
+}
 missing=()
 for pkg in "${wanted[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+  if ! installed "$pkg"; then
     missing+=("$pkg")
   fi
 done

@@ -140,7 +140,9 @@ void Tray::create_indicator()
         m_library.set_status(m_indicator.get(), IndicatorLibrary::status_passive);
         m_indicator.reset();
     }
-    const std::string indicator_id = "norvek-" + m_spec.id;
+    std::string indicator_id = "norvek-" + m_spec.id;
+    if (m_recreations > 0)
+        indicator_id += "-r" + std::to_string(m_recreations);
     m_indicator = GObjectPtr<GObject>::adopt(m_library.create(indicator_id.c_str(), m_icon_name.c_str(),
                                                               IndicatorLibrary::category_application_status));
     if (!m_indicator)
@@ -156,17 +158,6 @@ void Tray::create_indicator()
     m_library.set_status(m_indicator.get(), IndicatorLibrary::status_active);
 }
 
-bool Tray::indicator_connected() const
-{
-    if (!m_indicator)
-        return false;
-    if (!g_object_class_find_property(G_OBJECT_GET_CLASS(m_indicator.get()), "connected"))
-        return true; // a library that cannot tell us is trusted
-    gboolean connected = FALSE;
-    g_object_get(m_indicator.get(), "connected", &connected, nullptr);
-    return connected;
-}
-
 void Tray::watch_registration()
 {
     if (!m_bus)
@@ -179,31 +170,71 @@ void Tray::on_watcher_appeared(GDBusConnection*, const char*, const char*, gpoin
 {
     auto* tray = static_cast<Tray*>(self);
     tray->m_checks = 0;
+    if (!tray->m_cancel_query)
+        tray->m_cancel_query = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
     tray->m_check = SourceId(g_timeout_add(check_interval_ms, check_registration, tray));
 }
 
 gboolean Tray::check_registration(gpointer self)
 {
     auto* tray = static_cast<Tray*>(self);
-    if (tray->indicator_connected()) {
-        tray->m_check.forget();
-        return G_SOURCE_REMOVE;
-    }
-    if (++tray->m_checks < checks_before_recreation)
+    if (tray->m_query_pending)
         return G_SOURCE_CONTINUE;
-    if (tray->m_recreations >= max_recreations) {
-        tray->m_check.forget();
-        return G_SOURCE_REMOVE;
-    }
-    ++tray->m_recreations;
-    tray->m_checks = 0;
-    tray->create_indicator();
+    // The indicator's own "connected" flag is not proof: after the race it
+    // reads true while nothing was ever registered. The watcher's list is.
+    tray->m_query_pending = true;
+    g_dbus_connection_call(tray->m_bus.get(), watcher_name, "/StatusNotifierWatcher",
+                           "org.freedesktop.DBus.Properties", "Get",
+                           g_variant_new("(ss)", watcher_name, "RegisteredStatusNotifierItems"),
+                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, tray->m_cancel_query.get(),
+                           on_registered_items, tray);
     return G_SOURCE_CONTINUE;
+}
+
+void Tray::on_registered_items(GObject* source, GAsyncResult* result, gpointer self)
+{
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+        return; // the tray is gone
+    auto* tray = static_cast<Tray*>(self);
+    tray->m_query_pending = false;
+    bool registered = false;
+    if (reply) {
+        // Watchers list an item registered by object path as the caller's
+        // unique bus name followed by that path.
+        const char* own_name = g_dbus_connection_get_unique_name(tray->m_bus.get());
+        g_autoptr(GVariant) boxed = nullptr;
+        g_variant_get(reply, "(v)", &boxed);
+        if (own_name && g_variant_is_of_type(boxed, G_VARIANT_TYPE_STRING_ARRAY)) {
+            g_autofree const char** items = g_variant_get_strv(boxed, nullptr);
+            for (const char** item = items; *item && !registered; ++item)
+                registered = g_str_has_prefix(*item, own_name);
+        }
+    }
+    tray->registration_checked(registered);
+}
+
+void Tray::registration_checked(bool registered)
+{
+    if (registered || m_recreations >= max_recreations) {
+        m_check.remove();
+        return;
+    }
+    if (++m_checks < checks_before_recreation)
+        return;
+    // A fresh indicator id: the library does not register again under the id
+    // of an indicator that lost the race.
+    ++m_recreations;
+    m_checks = 0;
+    create_indicator();
 }
 
 Tray::~Tray()
 {
     m_check.remove();
+    if (m_cancel_query)
+        g_cancellable_cancel(m_cancel_query.get());
     if (m_watch)
         g_bus_unwatch_name(m_watch);
     if (m_indicator)

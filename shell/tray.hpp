@@ -90,8 +90,9 @@ private:
     void create_indicator();
     void watch_registration();
     static gboolean check_registration(gpointer self);
+    static void on_registered_items(GObject* source, GAsyncResult* result, gpointer self);
     static void on_watcher_appeared(GDBusConnection*, const char*, const char*, gpointer self);
-    bool indicator_connected() const;
+    void registration_checked(bool registered);
 
     TraySpec m_spec;
     const IndicatorLibrary& m_library;
@@ -102,6 +103,8 @@ private:
     std::string m_icon_name;
     SourceId m_check;
     guint m_watch = 0;
+    GObjectPtr<GCancellable> m_cancel_query;
+    bool m_query_pending = false;
     int m_recreations = 0;
     int m_checks = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,5 +31,10 @@ std::expected<Json, std::string> json_argument(const Invocation& invocation, std
 // The value under the key, which must be a JSON string.
 std::expected<std::string, std::string> string_argument(const Invocation& invocation, std::string_view command,
                                                         std::string_view key);
+
+// An optional parameter: absent, null, or a payload that is not an object give
+// nothing; a bytes payload is an error as for required parameters.
+std::expected<std::optional<Json>, std::string> optional_argument(const Invocation& invocation,
+                                                                  std::string_view command, std::string_view key);
 
 } // namespace norvek::bridge

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "bridge/service.hpp"
 #include "shell/application.hpp"
@@ -20,6 +21,9 @@ public:
     void set_command_handler(CommandHandler handler);
 
     shell::Plugin plugin();
+
+    // The per-process invoke key that every page request must carry.
+    const std::string& invoke_key() const;
 
 private:
     struct State;

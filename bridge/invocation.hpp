@@ -4,6 +4,9 @@
 #include <map>
 #include <string>
 
+#include <vector>
+
+#include "bridge/duplicate_keys.hpp"
 #include "bridge/payload.hpp"
 
 namespace norvek::bridge {
@@ -21,6 +24,10 @@ struct Invocation {
     // Header names in lower case.
     std::map<std::string, std::string> headers;
     std::string invoke_key;
+    // Keys that the page's JSON text holds twice in one object, relative to
+    // the payload. The parsed payload keeps only the last occurrence, so a
+    // command that refuses repeated fields looks here.
+    std::vector<DuplicateKey> repeated_keys;
     std::string window_label;
     std::string webview_label;
 };

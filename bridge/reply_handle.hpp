@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "bridge/payload.hpp"
 
@@ -12,6 +13,10 @@ struct Reply {
     Kind kind = Kind::ok;
     // ok: JSON or bytes; error: JSON (every error of the bridge is a JSON string).
     Payload body;
+    // Set when the body is a JSON string whose content is itself a JSON text
+    // written before (a kept-back reply handed over whole): it travels as that
+    // text, without being read and written again.
+    bool prewritten_json = false;
 };
 
 // The single-use handle through which a command answers its invocation. It
@@ -27,6 +32,8 @@ public:
     void respond(Json value);
     void respond_bytes(Bytes bytes);
     void reject(Json value);
+    // A success whose JSON text is already written out.
+    void respond_json_text(std::string text);
     bool used() const;
 
 private:

@@ -66,8 +66,8 @@ std::optional<SemanticVersion> parse_semantic_version(const std::string& text)
 
 std::string to_string(const SemanticVersion& version)
 {
-    std::string text = std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
-                       std::to_string(version.patch);
+    std::string text =
+        std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.patch);
     if (!version.pre_release.empty())
         text += "-" + version.pre_release;
     if (!version.build_metadata.empty())

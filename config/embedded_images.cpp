@@ -19,7 +19,8 @@ constexpr int window_icon_side = 32;
 
 // The generated resource is built on first use rather than by a load-time
 // constructor; the static makes that happen once, safely across threads.
-GResource* images() {
+GResource* images()
+{
     static GResource* const resource = [] {
         norvek_config_images_register_resource();
         return norvek_config_images_get_resource();
@@ -30,7 +31,8 @@ GResource* images() {
 // The entries are stored uncompressed, so the lookup hands out the executable's
 // own read-only data; the GBytes is kept for the life of the process so that
 // the span stays valid.
-std::span<const std::uint8_t> resource_data(const char* path) {
+std::span<const std::uint8_t> resource_data(const char* path)
+{
     g_autoptr(GError) error = nullptr;
     GBytes* bytes = g_resource_lookup_data(images(), path, G_RESOURCE_LOOKUP_FLAGS_NONE, &error);
     if (bytes == nullptr) {
@@ -43,20 +45,22 @@ std::span<const std::uint8_t> resource_data(const char* path) {
     return {data, size};
 }
 
-std::span<const std::uint8_t> default_style_png() {
+std::span<const std::uint8_t> default_style_png()
+{
     static const std::span<const std::uint8_t> data = resource_data(default_style_path);
     return data;
 }
 
-std::span<const std::uint8_t> terminal_style_png() {
+std::span<const std::uint8_t> terminal_style_png()
+{
     static const std::span<const std::uint8_t> data = resource_data(terminal_style_path);
     return data;
 }
 
-DecodedImage load_window_icon() {
+DecodedImage load_window_icon()
+{
     constexpr std::size_t expected_size = window_icon_side * window_icon_side * 4;
-    DecodedImage icon{window_icon_side, window_icon_side,
-                      std::vector<std::uint8_t>(expected_size, 0)};
+    DecodedImage icon{window_icon_side, window_icon_side, std::vector<std::uint8_t>(expected_size, 0)};
     const auto stored = resource_data(window_icon_path);
     if (stored.size() != expected_size) {
         // A broken build again; an opaque black square keeps windows and the
@@ -72,12 +76,14 @@ DecodedImage load_window_icon() {
 
 } // namespace
 
-const DecodedImage& default_window_icon() {
+const DecodedImage& default_window_icon()
+{
     static const DecodedImage icon = load_window_icon();
     return icon;
 }
 
-std::span<const std::uint8_t> style_image_png(std::string_view style) {
+std::span<const std::uint8_t> style_image_png(std::string_view style)
+{
     return style == "terminal" ? terminal_style_png() : default_style_png();
 }
 

@@ -15,9 +15,10 @@ constexpr std::array<std::uint8_t, 8> png_signature{0x89, 'P', 'N', 'G', '\r', '
 // small hostile file cannot make us allocate gigabytes.
 constexpr std::uint32_t max_side = 16384;
 
-std::uint32_t read_be32(std::span<const std::uint8_t> bytes) {
-    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-           (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+std::uint32_t read_be32(std::span<const std::uint8_t> bytes)
+{
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+           std::uint32_t{bytes[3]};
 }
 
 // CRC-32 as PNG chunks use it (ISO 3309, reflected polynomial 0xedb88320).
@@ -32,14 +33,16 @@ constexpr std::array<std::uint32_t, 256> crc_table = [] {
     return table;
 }();
 
-std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
+std::uint32_t crc32(std::span<const std::uint8_t> bytes)
+{
     std::uint32_t c = 0xffffffffu;
     for (std::uint8_t b : bytes)
         c = crc_table[(c ^ b) & 0xff] ^ (c >> 8);
     return c ^ 0xffffffffu;
 }
 
-bool chunk_type_is(std::span<const std::uint8_t> type, const char* name) {
+bool chunk_type_is(std::span<const std::uint8_t> type, const char* name)
+{
     return std::equal(type.begin(), type.end(), name);
 }
 
@@ -47,9 +50,9 @@ bool chunk_type_is(std::span<const std::uint8_t> type, const char* name) {
 // partly filled picture without an error when the file is cut short, so
 // completeness is established here: every chunk whole with a matching CRC,
 // IHDR first, pixel data present, and IEND at the end.
-std::expected<void, std::string> check_structure(std::span<const std::uint8_t> png) {
-    if (png.size() < png_signature.size() ||
-        !std::equal(png_signature.begin(), png_signature.end(), png.begin()))
+std::expected<void, std::string> check_structure(std::span<const std::uint8_t> png)
+{
+    if (png.size() < png_signature.size() || !std::equal(png_signature.begin(), png_signature.end(), png.begin()))
         return std::unexpected("not a PNG image: the signature is missing");
 
     std::size_t at = png_signature.size();
@@ -72,8 +75,8 @@ std::expected<void, std::string> check_structure(std::span<const std::uint8_t> p
             const auto width = read_be32(body.subspan(0, 4));
             const auto height = read_be32(body.subspan(4, 4));
             if (width == 0 || height == 0 || width > max_side || height > max_side)
-                return std::unexpected("PNG image size " + std::to_string(width) + "x" +
-                                       std::to_string(height) + " is not supported");
+                return std::unexpected("PNG image size " + std::to_string(width) + "x" + std::to_string(height) +
+                                       " is not supported");
             first = false;
         }
         seen_data = seen_data || chunk_type_is(type, "IDAT");
@@ -86,12 +89,14 @@ std::expected<void, std::string> check_structure(std::span<const std::uint8_t> p
     return {};
 }
 
-std::string message_of(const GError* error) {
+std::string message_of(const GError* error)
+{
     return error != nullptr && error->message != nullptr ? error->message : "unknown error";
 }
 
 // gdk-pixbuf pads rows to its rowstride and may hand RGB; windows want packed RGBA.
-DecodedImage to_packed_rgba(GdkPixbuf* pixbuf) {
+DecodedImage to_packed_rgba(GdkPixbuf* pixbuf)
+{
     const int width = gdk_pixbuf_get_width(pixbuf);
     const int height = gdk_pixbuf_get_height(pixbuf);
     const int channels = gdk_pixbuf_get_n_channels(pixbuf);
@@ -118,7 +123,8 @@ DecodedImage to_packed_rgba(GdkPixbuf* pixbuf) {
 
 } // namespace
 
-std::expected<DecodedImage, std::string> decode_png(std::span<const std::uint8_t> png) {
+std::expected<DecodedImage, std::string> decode_png(std::span<const std::uint8_t> png)
+{
     if (auto structure = check_structure(png); !structure)
         return std::unexpected(structure.error());
 
@@ -140,8 +146,7 @@ std::expected<DecodedImage, std::string> decode_png(std::span<const std::uint8_t
     GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader); // owned by the loader
     if (pixbuf == nullptr)
         return std::unexpected(std::string("cannot decode PNG image: no picture in the data"));
-    if (gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
-        gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 ||
+    if (gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 ||
         gdk_pixbuf_get_n_channels(pixbuf) != (gdk_pixbuf_get_has_alpha(pixbuf) ? 4 : 3))
         return std::unexpected(std::string("cannot decode PNG image: unexpected pixel layout"));
     return to_packed_rgba(pixbuf);

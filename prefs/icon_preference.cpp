@@ -120,8 +120,7 @@ std::string load_icon_from(const std::optional<std::filesystem::path>& path)
     return icon->get_ref<const std::string&>() == "terminal" ? "terminal" : "default";
 }
 
-std::expected<void, std::string> save_icon_to(const std::optional<std::filesystem::path>& path,
-                                              std::string_view style)
+std::expected<void, std::string> save_icon_to(const std::optional<std::filesystem::path>& path, std::string_view style)
 {
     if (!path)
         return std::unexpected(no_config_dir);

@@ -22,8 +22,7 @@ std::expected<void, std::string> save_icon(const shell::AppHandle& app, std::str
 // The same routines on a resolved location, for callers without an application.
 std::optional<std::filesystem::path> icon_config_path_for(const shell::PathResolver& paths);
 std::string load_icon_from(const std::optional<std::filesystem::path>& path);
-std::expected<void, std::string> save_icon_to(const std::optional<std::filesystem::path>& path,
-                                              std::string_view style);
+std::expected<void, std::string> save_icon_to(const std::optional<std::filesystem::path>& path, std::string_view style);
 
 // "<system description> (os error N)".
 std::string os_error_text(int error_number);

@@ -29,8 +29,7 @@ GObjectPtr<WebKitWebContext> make_web_context(const PathResolver& paths)
     const std::string cookies = (*data_dir / "cookies.sqlite").string();
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
                                                  cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    auto context =
-        GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+    auto context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
     // Pages of a hostile origin run confined to their own process sandbox.
     webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
     return context;
@@ -48,15 +47,15 @@ void create_configured_windows(const std::shared_ptr<AppState>& state)
         if (!settings.create)
             continue;
         std::weak_ptr<AppState> weak = state;
-        auto window = std::make_unique<Window>(settings, state->web_context.get(),
-                                               [weak](Window& window, WindowEvent& event) {
-                                                   auto state = weak.lock();
-                                                   if (!state)
-                                                       return;
-                                                   AppHandle app(state);
-                                                   for (auto& handler : state->window_handlers)
-                                                       handler(app, window, event);
-                                               });
+        auto window =
+            std::make_unique<Window>(settings, state->web_context.get(), [weak](Window& window, WindowEvent& event) {
+                auto state = weak.lock();
+                if (!state)
+                    return;
+                AppHandle app(state);
+                for (auto& handler : state->window_handlers)
+                    handler(app, window, event);
+            });
         if (!state->context.default_window_icon.rgba.empty())
             (void)window->set_icon(state->context.default_window_icon);
         AppHandle app(state);

@@ -10,8 +10,7 @@ namespace norvek::shell {
 // it takes over a reference the caller already holds (adopt), adds one (ref),
 // or sinks a floating reference (ref_sink), so every owner is explicit about
 // where its reference came from.
-template <typename T>
-class GObjectPtr {
+template <typename T> class GObjectPtr {
 public:
     GObjectPtr() = default;
 

@@ -15,8 +15,7 @@ constexpr std::array library_names{
     "libappindicator3.so",
 };
 
-template <typename Function>
-bool resolve(void* handle, const char* name, Function& out)
+template <typename Function> bool resolve(void* handle, const char* name, Function& out)
 {
     out = reinterpret_cast<Function>(dlsym(handle, name));
     return out != nullptr;

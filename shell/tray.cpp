@@ -143,8 +143,8 @@ void Tray::create_indicator()
     std::string indicator_id = "norvek-" + m_spec.id;
     if (m_recreations > 0)
         indicator_id += "-r" + std::to_string(m_recreations);
-    m_indicator = GObjectPtr<GObject>::adopt(m_library.create(indicator_id.c_str(), m_icon_name.c_str(),
-                                                              IndicatorLibrary::category_application_status));
+    m_indicator = GObjectPtr<GObject>::adopt(
+        m_library.create(indicator_id.c_str(), m_icon_name.c_str(), IndicatorLibrary::category_application_status));
     if (!m_indicator)
         return;
     if (!m_image_dir.empty()) {
@@ -183,9 +183,8 @@ gboolean Tray::check_registration(gpointer self)
     // The indicator's own "connected" flag is not proof: after the race it
     // reads true while nothing was ever registered. The watcher's list is.
     tray->m_query_pending = true;
-    g_dbus_connection_call(tray->m_bus.get(), watcher_name, "/StatusNotifierWatcher",
-                           "org.freedesktop.DBus.Properties", "Get",
-                           g_variant_new("(ss)", watcher_name, "RegisteredStatusNotifierItems"),
+    g_dbus_connection_call(tray->m_bus.get(), watcher_name, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties",
+                           "Get", g_variant_new("(ss)", watcher_name, "RegisteredStatusNotifierItems"),
                            G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, tray->m_cancel_query.get(),
                            on_registered_items, tray);
     return G_SOURCE_CONTINUE;

@@ -72,7 +72,7 @@ private:
     void emit(WindowEvent event);
 
     std::string m_label;
-    GtkWindow* m_window = nullptr;      // owned by GTK's toplevel list until destroyed
+    GtkWindow* m_window = nullptr;       // owned by GTK's toplevel list until destroyed
     WebKitWebView* m_web_view = nullptr; // owned by m_window
     GObjectPtr<WebKitUserContentManager> m_user_content;
     WindowEventSink m_sink;

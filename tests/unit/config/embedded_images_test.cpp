@@ -24,10 +24,11 @@ struct PngHeader {
 };
 
 // Reads the IHDR chunk straight from the file bytes, independently of the decoder.
-PngHeader read_header(std::span<const std::uint8_t> png) {
+PngHeader read_header(std::span<const std::uint8_t> png)
+{
     auto be32 = [&](std::size_t at) {
-        return (std::uint32_t{png[at]} << 24) | (std::uint32_t{png[at + 1]} << 16) |
-               (std::uint32_t{png[at + 2]} << 8) | std::uint32_t{png[at + 3]};
+        return (std::uint32_t{png[at]} << 24) | (std::uint32_t{png[at + 1]} << 16) | (std::uint32_t{png[at + 2]} << 8) |
+               std::uint32_t{png[at + 3]};
     };
     if (png.size() < 29 || !std::equal(png.begin() + 12, png.begin() + 16, "IHDR"))
         return {};
@@ -35,7 +36,8 @@ PngHeader read_header(std::span<const std::uint8_t> png) {
 }
 
 // CRC-32 of a chunk's type and data, bit by bit: slow and obviously right.
-std::uint32_t chunk_crc(std::span<const std::uint8_t> bytes) {
+std::uint32_t chunk_crc(std::span<const std::uint8_t> bytes)
+{
     std::uint32_t c = 0xffffffffu;
     for (std::uint8_t b : bytes) {
         c ^= b;
@@ -49,31 +51,38 @@ struct Pixel {
     std::uint8_t r, g, b, a;
 };
 
-Pixel pixel_at(const DecodedImage& image, int x, int y) {
+Pixel pixel_at(const DecodedImage& image, int x, int y)
+{
     const auto at = (static_cast<std::size_t>(y) * image.width + x) * 4;
     return {image.rgba[at], image.rgba[at + 1], image.rgba[at + 2], image.rgba[at + 3]};
 }
 
-bool fully_opaque(const DecodedImage& image) {
+bool fully_opaque(const DecodedImage& image)
+{
     for (std::size_t i = 3; i < image.rgba.size(); i += 4)
         if (image.rgba[i] != 0xff)
             return false;
     return true;
 }
 
-std::vector<std::uint8_t> copy_of(std::span<const std::uint8_t> bytes) {
+std::vector<std::uint8_t> copy_of(std::span<const std::uint8_t> bytes)
+{
     return {bytes.begin(), bytes.end()};
 }
 
-TEST(StyleImageRule, OnlyExactlyTerminalSelectsTheTerminalImage) {
+TEST(StyleImageRule, OnlyExactlyTerminalSelectsTheTerminalImage)
+{
     struct Case {
         std::string style;
         std::uint8_t colour_type; // identifies which of the two files came back
     };
     const Case cases[] = {
-        {"terminal", png_colour_rgb},  {"Terminal", png_colour_rgba},
-        {" terminal", png_colour_rgba}, {"terminal ", png_colour_rgba},
-        {"default", png_colour_rgba},   {"", png_colour_rgba},
+        {"terminal", png_colour_rgb},
+        {"Terminal", png_colour_rgba},
+        {" terminal", png_colour_rgba},
+        {"terminal ", png_colour_rgba},
+        {"default", png_colour_rgba},
+        {"", png_colour_rgba},
         {std::string("terminal\0", 9), png_colour_rgba},
     };
     for (const auto& c : cases) {
@@ -84,7 +93,8 @@ TEST(StyleImageRule, OnlyExactlyTerminalSelectsTheTerminalImage) {
     }
 }
 
-TEST(EmbeddedStyleImages, StoredAsEightBitNonInterlacedPngOfTheStatedColourType) {
+TEST(EmbeddedStyleImages, StoredAsEightBitNonInterlacedPngOfTheStatedColourType)
+{
     struct Case {
         const char* style;
         std::uint8_t colour_type;
@@ -100,7 +110,8 @@ TEST(EmbeddedStyleImages, StoredAsEightBitNonInterlacedPngOfTheStatedColourType)
     }
 }
 
-TEST(EmbeddedStyleImages, DecodeToOpaqueRgbaShowingTheRingOnADarkBackground) {
+TEST(EmbeddedStyleImages, DecodeToOpaqueRgbaShowingTheRingOnADarkBackground)
+{
     for (const char* style : {"default", "terminal"}) {
         SCOPED_TRACE(style);
         const auto decoded = decode_png(style_image_png(style));
@@ -127,7 +138,8 @@ TEST(EmbeddedStyleImages, DecodeToOpaqueRgbaShowingTheRingOnADarkBackground) {
     }
 }
 
-TEST(DefaultWindowIcon, IsAnOpaqueWhiteDrawingOnBlack) {
+TEST(DefaultWindowIcon, IsAnOpaqueWhiteDrawingOnBlack)
+{
     const DecodedImage& icon = default_window_icon();
     EXPECT_EQ(icon.width, 32);
     EXPECT_EQ(icon.height, 32);
@@ -151,18 +163,17 @@ TEST(DefaultWindowIcon, IsAnOpaqueWhiteDrawingOnBlack) {
 
 // Real decoder output for small pictures whose rows gdk-pixbuf pads, with and
 // without alpha: the result must be packed RGBA with every sample in place.
-TEST(DecodePng, PacksRowsAndExpandsRgbToRgba) {
+TEST(DecodePng, PacksRowsAndExpandsRgbToRgba)
+{
     struct Case {
         int width;
         int height;
         bool has_alpha;
     };
-    for (const auto& c : {Case{3, 2, false}, Case{5, 3, false}, Case{1, 1, false},
-                          Case{3, 2, true}, Case{7, 4, true}}) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) +
-                     (c.has_alpha ? " RGBA" : " RGB"));
-        g_autoptr(GdkPixbuf) source =
-            gdk_pixbuf_new(GDK_COLORSPACE_RGB, c.has_alpha, 8, c.width, c.height);
+    for (const auto& c :
+         {Case{3, 2, false}, Case{5, 3, false}, Case{1, 1, false}, Case{3, 2, true}, Case{7, 4, true}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.has_alpha ? " RGBA" : " RGB"));
+        g_autoptr(GdkPixbuf) source = gdk_pixbuf_new(GDK_COLORSPACE_RGB, c.has_alpha, 8, c.width, c.height);
         ASSERT_NE(source, nullptr);
         const int channels = c.has_alpha ? 4 : 3;
         const int stride = gdk_pixbuf_get_rowstride(source);
@@ -193,22 +204,20 @@ TEST(DecodePng, PacksRowsAndExpandsRgbToRgba) {
     }
 }
 
-TEST(DecodePng, BadInputGivesAnErrorText) {
+TEST(DecodePng, BadInputGivesAnErrorText)
+{
     const auto good = copy_of(style_image_png("default"));
     ASSERT_GT(good.size(), 1000u);
 
-    auto truncated = [&](std::size_t size) {
-        return std::vector<std::uint8_t>(good.begin(), good.begin() + size);
-    };
+    auto truncated = [&](std::size_t size) { return std::vector<std::uint8_t>(good.begin(), good.begin() + size); };
     auto with_header_size = [&](std::uint32_t width, std::uint32_t height) {
         auto bytes = good;
         if (bytes.size() < 33)
             return bytes;
-        const std::uint8_t size[8] = {
-            static_cast<std::uint8_t>(width >> 24),  static_cast<std::uint8_t>(width >> 16),
-            static_cast<std::uint8_t>(width >> 8),   static_cast<std::uint8_t>(width),
-            static_cast<std::uint8_t>(height >> 24), static_cast<std::uint8_t>(height >> 16),
-            static_cast<std::uint8_t>(height >> 8),  static_cast<std::uint8_t>(height)};
+        const std::uint8_t size[8] = {static_cast<std::uint8_t>(width >> 24),  static_cast<std::uint8_t>(width >> 16),
+                                      static_cast<std::uint8_t>(width >> 8),   static_cast<std::uint8_t>(width),
+                                      static_cast<std::uint8_t>(height >> 24), static_cast<std::uint8_t>(height >> 16),
+                                      static_cast<std::uint8_t>(height >> 8),  static_cast<std::uint8_t>(height)};
         std::copy(std::begin(size), std::end(size), bytes.begin() + 16);
         // A correct checksum, so that the size itself is what gets refused.
         const std::uint32_t crc = chunk_crc({bytes.data() + 12, 17});
@@ -229,8 +238,7 @@ TEST(DecodePng, BadInputGivesAnErrorText) {
         std::vector<std::uint8_t> bytes(source.begin(), source.begin() + 8);
         bool kept_data = false;
         for (std::size_t at = 8; at + 12 <= source.size();) {
-            const std::size_t length = (std::size_t{source[at]} << 24) |
-                                       (std::size_t{source[at + 1]} << 16) |
+            const std::size_t length = (std::size_t{source[at]} << 24) | (std::size_t{source[at + 1]} << 16) |
                                        (std::size_t{source[at + 2]} << 8) | source[at + 3];
             const bool data = std::equal(source.begin() + at + 4, source.begin() + at + 8, "IDAT");
             if (!data || !kept_data)

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "bridge/string_escapes.hpp"
+
 namespace norvek::bridge {
 
 namespace {
@@ -14,30 +16,14 @@ std::string quoted_text(std::string_view text)
 {
     std::string out = "\"";
     for (unsigned char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                char buffer[12];
-                std::snprintf(buffer, sizeof buffer, "\\u{%x}", c);
-                out += buffer;
-            } else {
-                out += static_cast<char>(c);
-            }
+        if (std::string_view escape = short_escape(c); !escape.empty()) {
+            out += escape;
+        } else if (c < 0x20 || c == 0x7f) {
+            char buffer[12];
+            std::snprintf(buffer, sizeof buffer, "\\u{%x}", c);
+            out += buffer;
+        } else {
+            out += static_cast<char>(c);
         }
     }
     out += '"';
@@ -62,6 +48,12 @@ std::string float_text(double value)
 std::string missing_key(std::string_view command, std::string_view key)
 {
     return "command " + std::string(command) + " missing required key " + std::string(key);
+}
+
+std::string bytes_payload(std::string_view command, std::string_view key)
+{
+    return "command " + std::string(command) + " expected a value for key " + std::string(key) +
+           " but the IPC call used a bytes payload";
 }
 
 } // namespace
@@ -112,11 +104,8 @@ std::expected<Json, std::string> json_argument(const Invocation& invocation, std
                                                 " has an argument with no name with a non-optional value"));
     }
     const Json* payload = std::get_if<Json>(&invocation.payload);
-    if (!payload) {
-        return std::unexpected(invalid_args(key, command,
-                                            "command " + std::string(command) + " expected a value for key " +
-                                                std::string(key) + " but the IPC call used a bytes payload"));
-    }
+    if (!payload)
+        return std::unexpected(invalid_args(key, command, bytes_payload(command, key)));
     if (!payload->is_object())
         return std::unexpected(invalid_args(key, command, missing_key(command, key)));
     auto found = payload->find(key);
@@ -140,11 +129,8 @@ std::expected<std::optional<Json>, std::string> optional_argument(const Invocati
                                                                   std::string_view command, std::string_view key)
 {
     const Json* payload = std::get_if<Json>(&invocation.payload);
-    if (!payload) {
-        return std::unexpected(invalid_args(key, command,
-                                            "command " + std::string(command) + " expected a value for key " +
-                                                std::string(key) + " but the IPC call used a bytes payload"));
-    }
+    if (!payload)
+        return std::unexpected(invalid_args(key, command, bytes_payload(command, key)));
     if (!payload->is_object())
         return std::optional<Json>();
     auto found = payload->find(key);

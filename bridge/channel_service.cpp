@@ -3,24 +3,15 @@
 #include <charconv>
 
 #include "bridge/protocol.hpp"
+#include "config/ascii_case.hpp"
 
 namespace norvek::bridge {
 
 namespace {
 
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 std::optional<std::uint64_t> channel_id(const Invocation& invocation)
 {
-    auto found = invocation.headers.find(lower(channel_id_header));
+    auto found = invocation.headers.find(config::ascii_lowercase(channel_id_header));
     if (found == invocation.headers.end())
         return std::nullopt;
     const std::string& text = found->second;

@@ -4,20 +4,11 @@
 
 #include "bridge/arguments.hpp"
 #include "bridge/protocol.hpp"
+#include "config/ascii_case.hpp"
 
 namespace norvek::bridge {
 
 namespace {
-
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 std::string missing(std::string_view member)
 {
@@ -69,7 +60,7 @@ std::expected<void, std::string> read_options(const Json& options, Envelope& env
         for (const auto& [name, value] : headers->items()) {
             if (!value.is_string())
                 return std::unexpected(invalid_type(value, "a string") + " for header `" + name + "`");
-            envelope.headers[lower(name)] = value.get<std::string>();
+            envelope.headers[config::ascii_lowercase(name)] = value.get<std::string>();
         }
     }
     if (auto blocked = options.find("customProtocolIpcBlocked"); blocked != options.end() && !blocked->is_null()) {

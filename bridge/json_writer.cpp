@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "bridge/string_escapes.hpp"
+
 namespace norvek::bridge {
 
 namespace {
@@ -51,7 +53,6 @@ namespace {
 
 void write_string(std::string& out, std::string_view text)
 {
-    static constexpr char hex[] = "0123456789abcdef";
     out += '"';
     std::size_t run = 0; // start of the bytes not yet copied
     std::size_t i = 0;
@@ -68,37 +69,16 @@ void write_string(std::string& out, std::string_view text)
             }
         }
         out.append(text.substr(run, i - run));
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
+        if (std::string_view escape = short_escape(c); !escape.empty())
+            out += escape;
+        else if (c == '\b')
             out += "\\b";
-            break;
-        case '\f':
+        else if (c == '\f')
             out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 0xf];
-            } else {
-                out += replacement;
-            }
-        }
+        else if (c < 0x20)
+            append_unicode_escape(out, c);
+        else
+            out += replacement;
         ++i;
         run = i;
     }

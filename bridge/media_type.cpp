@@ -1,5 +1,7 @@
 #include "bridge/media_type.hpp"
 
+#include "config/ascii_case.hpp"
+
 namespace norvek::bridge {
 
 namespace {
@@ -60,16 +62,6 @@ private:
     std::size_t m_at = 0;
 };
 
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 } // namespace
 
 std::optional<MediaType> parse_media_type(std::string_view text)
@@ -99,7 +91,7 @@ std::optional<MediaType> parse_media_type(std::string_view text)
         }
         reader.skip_spaces();
     }
-    return MediaType{lower(type) + "/" + lower(subtype)};
+    return MediaType{config::ascii_lowercase(type) + "/" + config::ascii_lowercase(subtype)};
 }
 
 } // namespace norvek::bridge

@@ -10,6 +10,7 @@
 
 #include "bridge/arguments.hpp"
 #include "bridge/notification_date_time.hpp"
+#include "config/ascii_case.hpp"
 #include "config/url.hpp"
 
 namespace norvek::bridge {
@@ -131,9 +132,7 @@ std::optional<ScheduleUnit> schedule_unit(std::string_view word)
         {"minute", ScheduleUnit::minute},
         {"second", ScheduleUnit::second},
     }};
-    std::string lower(word);
-    for (char& c : lower)
-        c = g_ascii_tolower(c);
+    const std::string lower = config::ascii_lowercase(word);
     for (const auto& [name, unit] : units) {
         if (lower == name)
             return unit;

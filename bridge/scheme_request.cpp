@@ -6,22 +6,13 @@
 #include "bridge/media_type.hpp"
 #include "bridge/protocol.hpp"
 #include "bridge/script_text.hpp"
+#include "config/ascii_case.hpp"
 #include "config/percent_encoding.hpp"
 #include "config/url.hpp"
 
 namespace norvek::bridge {
 
 namespace {
-
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 // A header value that can be read as text: visible ASCII, blanks and tabs.
 bool is_visible_ascii(std::string_view value)
@@ -35,7 +26,7 @@ bool is_visible_ascii(std::string_view value)
 
 const std::string* find_header(const HeaderMap& headers, std::string_view name)
 {
-    auto found = headers.find(lower(name));
+    auto found = headers.find(config::ascii_lowercase(name));
     return found == headers.end() ? nullptr : &found->second;
 }
 
@@ -70,6 +61,17 @@ void add_common_headers(SchemeResponse& response)
     // same-origin rule, decides what a page may do.
     response.headers.emplace_back("Access-Control-Allow-Origin", "*");
     response.headers.emplace_back("Access-Control-Expose-Headers", std::string(response_marker_header));
+}
+
+SchemeResponse plain_text_response(unsigned status, std::string_view reason, std::string_view text)
+{
+    SchemeResponse response;
+    response.status = status;
+    response.reason = std::string(reason);
+    response.content_type = "text/plain";
+    response.body = std::string(text);
+    add_common_headers(response);
+    return response;
 }
 
 } // namespace
@@ -170,24 +172,12 @@ SchemeResponse options_response()
 
 SchemeResponse method_not_allowed_response()
 {
-    SchemeResponse response;
-    response.status = 405;
-    response.reason = "Method Not Allowed";
-    response.content_type = "text/plain";
-    response.body = std::string(method_not_allowed_text);
-    add_common_headers(response);
-    return response;
+    return plain_text_response(405, "Method Not Allowed", method_not_allowed_text);
 }
 
 SchemeResponse failure_response(std::string_view message)
 {
-    SchemeResponse response;
-    response.status = 500;
-    response.reason = "Internal Server Error";
-    response.content_type = "text/plain";
-    response.body = std::string(message);
-    add_common_headers(response);
-    return response;
+    return plain_text_response(500, "Internal Server Error", message);
 }
 
 SchemeResponse reply_response(Reply reply)

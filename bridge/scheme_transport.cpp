@@ -5,6 +5,7 @@
 #include "bridge/invoke_key.hpp"
 #include "bridge/protocol.hpp"
 #include "bridge/view_link.hpp"
+#include "config/ascii_case.hpp"
 
 namespace norvek::bridge {
 
@@ -20,11 +21,7 @@ HeaderMap request_headers(WebKitURISchemeRequest* request)
         soup_headers,
         [](const char* name, const char* value, gpointer data) {
             auto& headers = *static_cast<HeaderMap*>(data);
-            std::string key = name;
-            for (char& c : key) {
-                if (c >= 'A' && c <= 'Z')
-                    c = static_cast<char>(c - 'A' + 'a');
-            }
+            std::string key = config::ascii_lowercase(name);
             // A repeated header reads as one value, its parts joined as HTTP joins them.
             auto [at, added] = headers.emplace(std::move(key), value);
             if (!added)

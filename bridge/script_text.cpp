@@ -1,6 +1,7 @@
 #include "bridge/script_text.hpp"
 
 #include "bridge/json_writer.hpp"
+#include "bridge/string_escapes.hpp"
 
 namespace norvek::bridge {
 
@@ -8,7 +9,6 @@ namespace {
 
 void append_escaped(std::string& out, std::string_view text, char quote)
 {
-    static constexpr char hex[] = "0123456789abcdef";
     out.reserve(out.size() + text.size() + 2);
     out += quote;
     std::size_t run = 0; // start of the bytes not yet copied
@@ -42,31 +42,15 @@ void append_escaped(std::string& out, std::string_view text, char quote)
             continue;
         }
         flush();
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '/':
+        if (std::string_view escape = short_escape(c); !escape.empty()) {
+            out += escape;
+        } else if (c == '/') {
             out += "\\/";
-            break;
-        default:
-            if (c == static_cast<unsigned char>(quote)) {
-                out += '\\';
-                out += quote;
-            } else {
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 0xf];
-            }
+        } else if (c == static_cast<unsigned char>(quote)) {
+            out += '\\';
+            out += quote;
+        } else {
+            append_unicode_escape(out, c);
         }
         run = ++i;
     }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "config/ascii_case.hpp"
 #include "config/percent_encoding.hpp"
 #include "config/url_host.hpp"
 
@@ -26,24 +27,14 @@ char32_t ascii_lower(char32_t c)
     return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
 }
 
-std::string ascii_lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + ('a' - 'A'));
-    }
-    return out;
-}
-
 bool is_single_dot_segment(std::string_view segment)
 {
-    return segment == "." || ascii_lower(segment) == "%2e";
+    return segment == "." || ascii_lowercase(segment) == "%2e";
 }
 
 bool is_double_dot_segment(std::string_view segment)
 {
-    const std::string lower = ascii_lower(segment);
+    const std::string lower = ascii_lowercase(segment);
     return lower == ".." || lower == ".%2e" || lower == "%2e." || lower == "%2e%2e";
 }
 

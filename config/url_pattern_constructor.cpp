@@ -11,6 +11,7 @@ namespace norvek::config {
 
 namespace {
 
+// In the order the parts stand in a pattern: move_to_later_part compares them.
 enum class ParserState { init, protocol, authority, username, password, hostname, port, pathname, search, hash, done };
 
 class ConstructorStringParser {
@@ -112,36 +113,32 @@ private:
                 --m_ipv6_bracket_depth;
             else if (is_special_char(":") && m_ipv6_bracket_depth == 0)
                 change_state(ParserState::port, 1);
-            else if (is_pathname_start())
-                change_state(ParserState::pathname, 0);
-            else if (is_search_prefix())
-                change_state(ParserState::search, 1);
-            else if (is_hash_prefix())
-                change_state(ParserState::hash, 1);
+            else
+                move_to_later_part();
             break;
         case ParserState::port:
-            if (is_pathname_start())
-                change_state(ParserState::pathname, 0);
-            else if (is_search_prefix())
-                change_state(ParserState::search, 1);
-            else if (is_hash_prefix())
-                change_state(ParserState::hash, 1);
-            break;
         case ParserState::pathname:
-            if (is_search_prefix())
-                change_state(ParserState::search, 1);
-            else if (is_hash_prefix())
-                change_state(ParserState::hash, 1);
-            break;
         case ParserState::search:
-            if (is_hash_prefix())
-                change_state(ParserState::hash, 1);
+            move_to_later_part();
             break;
         case ParserState::hash:
         case ParserState::done:
             break;
         }
         return true;
+    }
+
+    // From the hostname on, the parts follow in a fixed order and each one
+    // may be left for any part after it: "/" opens the pathname, "?" the
+    // search, "#" the hash.
+    void move_to_later_part()
+    {
+        if (m_state < ParserState::pathname && is_pathname_start())
+            change_state(ParserState::pathname, 0);
+        else if (m_state < ParserState::search && is_search_prefix())
+            change_state(ParserState::search, 1);
+        else if (m_state < ParserState::hash && is_hash_prefix())
+            change_state(ParserState::hash, 1);
     }
 
     const PatternToken& safe_token(std::size_t index) const

@@ -10,8 +10,6 @@ import unittest
 
 from harness import DesktopCase, PageServer, wait_until
 
-from test_bridge_transports import LOAD_HELPERS
-
 # A second loopback address on the same port: another origin, the way another
 # site would be.
 REMOTE_HOST = "127.0.0.2"
@@ -46,7 +44,7 @@ class BridgeAccessTest(DesktopCase):
         since = self.pages.mark()
         program = self.start_norvek()
         self.wait_loaded(program, since=since)
-        self.pages.eval_in_page(LOAD_HELPERS)
+        self.pages.load_bridge_helpers()
         return program
 
     def wrong_key_lines(self, program):
@@ -83,7 +81,7 @@ class BridgeAccessTest(DesktopCase):
         self.pages.eval_in_page(f"setTimeout(() => {{ location.href = {json.dumps(self.remote.url('/'))}; }}, 100); true")
         load = self.remote.wait_report({"kind": "load", "page": "index"}, since=since, timeout=30)
         self.assertEqual(load["href"], self.remote.url("/"))
-        self.remote.eval_in_page(LOAD_HELPERS)
+        self.remote.load_bridge_helpers()
         outcomes = self.remote.eval_in_page("""
             const bridge = window.__NORVEK_BRIDGE__;
             const out = {shell: window.__NORVEK_SHELL__};
@@ -128,7 +126,7 @@ class BridgeAccessTest(DesktopCase):
             return true;
         """)
         self.remote.wait_report({"kind": "load", "page": "index"}, since=since, timeout=30)
-        self.remote.eval_in_page(LOAD_HELPERS)
+        self.remote.load_bridge_helpers()
         seen = self.remote.eval_in_page(f"""
             const [callback, error] = {json.dumps(ids)};
             const seen = {{

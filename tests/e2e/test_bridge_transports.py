@@ -8,21 +8,7 @@ import json
 import os
 import unittest
 
-from harness import DesktopCase, Response, figure
-
-LOAD_HELPERS = """
-await new Promise((resolve, reject) => {
-  const script = document.createElement("script");
-  script.src = "/bridge/helpers.js";
-  script.onload = resolve;
-  script.onerror = reject;
-  document.head.append(script);
-});
-return true;
-"""
-
-# A policy that lets the page talk to its own server but not to the ipc: scheme.
-BLOCK_SCHEME = {"Content-Security-Policy": "connect-src 'self'"}
+from harness import BLOCK_IPC_SCHEME, DesktopCase, Response, figure
 
 QUOTED = "quote \" ' \\ \u2028 \u2029 </script> \"); globalThis.escaped = 1; (\""
 
@@ -34,11 +20,11 @@ class BridgeTransportsTest(DesktopCase):
         """Start the program on the test dashboard with the scheme transport available,
         or blocked so that the page half falls back to the message transport."""
         if transport == "message":
-            self.pages.set_headers("/", BLOCK_SCHEME)
+            self.pages.set_headers("/", BLOCK_IPC_SCHEME)
         since = self.pages.mark()
         program = self.start_norvek()
         self.wait_loaded(program, since=since)
-        self.pages.eval_in_page(LOAD_HELPERS)
+        self.pages.load_bridge_helpers()
         return program
 
     def call_all(self, calls):

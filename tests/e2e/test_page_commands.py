@@ -10,24 +10,9 @@ import os
 import subprocess
 import unittest
 
-from harness import DesktopCase, figure
+from harness import BLOCK_IPC_SCHEME, DesktopCase, figure
 from harness.images import Picture, block_means
 
-LOAD_HELPERS = """
-await new Promise((resolve, reject) => {
-  const script = document.createElement("script");
-  script.src = "/bridge/helpers.js";
-  script.onload = resolve;
-  script.onerror = reject;
-  document.head.append(script);
-});
-window.seenEnvelopes = bridgeTest.captureEnvelopes();
-return true;
-"""
-
-# A policy that lets the page talk to its own server but not to the ipc: scheme,
-# so that the page half falls back to the message transport.
-BLOCK_SCHEME = {"Content-Security-Policy": "connect-src 'self'"}
 TRANSPORTS = ("scheme", "message")
 
 # What a style image becomes on the window: a list of sizes scaled from the
@@ -133,9 +118,9 @@ class PageCommandsTest(DesktopCase):
         """The program on the test dashboard, the page calling over this transport."""
         self.pages.clear_routes()
         if transport == "message":
-            self.pages.set_headers("/", BLOCK_SCHEME)
+            self.pages.set_headers("/", BLOCK_IPC_SCHEME)
         program, window, load, item = self.start_ready(profile)
-        self.pages.eval_in_page(LOAD_HELPERS)
+        self.pages.load_bridge_helpers("window.seenEnvelopes = bridgeTest.captureEnvelopes();")
         return program, window, item
 
     def call(self, calls):

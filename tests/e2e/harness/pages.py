@@ -33,6 +33,21 @@ CORS_HEADERS = {
     "Access-Control-Allow-Headers": "Content-Type",
 }
 
+# A policy that lets a page talk to its own server but not to the ipc: scheme, so
+# that the page half of the bridge falls back to the message transport.
+BLOCK_IPC_SCHEME = {"Content-Security-Policy": "connect-src 'self'"}
+
+# Script for eval_in_page that loads pages/bridge/helpers.js (`bridgeTest`).
+_LOAD_BRIDGE_HELPERS = """
+await new Promise((resolve, reject) => {
+  const script = document.createElement("script");
+  script.src = "/bridge/helpers.js";
+  script.onload = resolve;
+  script.onerror = reject;
+  document.head.append(script);
+});
+"""
+
 
 @dataclass
 class Response:
@@ -232,6 +247,11 @@ class PageServer:
         if "error" in report:
             raise PageError(report["error"])
         return report.get("value")
+
+    def load_bridge_helpers(self, then="", page=None):
+        """Load the bridge test helpers (`bridgeTest`) into a page that polls for
+        commands, then run the statements `then` there."""
+        return self.eval_in_page(_LOAD_BRIDGE_HELPERS + then + "\nreturn true;\n", page=page)
 
     def _take_command(self, page, still_connected, wait):
         """Hand the oldest command meant for `page` to a poll whose client is still there."""

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -26,8 +27,9 @@ struct Invocation {
     std::string invoke_key;
     // Keys that the page's JSON text holds twice in one object, relative to
     // the payload. The parsed payload keeps only the last occurrence, so a
-    // command that refuses repeated fields looks here.
-    std::vector<DuplicateKey> repeated_keys;
+    // command that refuses repeated fields asks here; the text is scanned only
+    // then, not on every call. Empty for a bytes payload.
+    std::function<std::vector<DuplicateKey>()> repeated_keys;
     std::string window_label;
     std::string webview_label;
 };

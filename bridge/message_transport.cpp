@@ -55,9 +55,13 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
     }
     gchar* text = jsc_value_to_string(value);
     auto envelope = parse_envelope(text ? text : "");
-    std::vector<DuplicateKey> repeated_keys;
-    if (envelope)
-        repeated_keys = duplicate_keys_below(find_duplicate_keys(text ? text : ""), "/payload");
+    std::function<std::vector<DuplicateKey>()> repeated_keys;
+    if (envelope) {
+        auto envelope_text = std::make_shared<const std::string>(text ? text : "");
+        repeated_keys = [envelope_text] {
+            return duplicate_keys_below(find_duplicate_keys(*envelope_text), "/payload");
+        };
+    }
     g_free(text);
     if (!envelope) {
         evaluate_in_page(view, "console.error(" + js_string_literal(envelope.error()) + ")");

@@ -54,7 +54,10 @@ void notify(shell::AppHandle& app, const Invocation& invocation, ReplyHandle rep
         reply.reject(options.error());
         return;
     }
-    auto record = decode_notification_options(*options, duplicate_keys_below(invocation.repeated_keys, "/options"));
+    std::vector<DuplicateKey> repeated;
+    if (invocation.repeated_keys)
+        repeated = duplicate_keys_below(invocation.repeated_keys(), "/options");
+    auto record = decode_notification_options(*options, repeated);
     if (!record) {
         reply.reject(invalid_args("options", "notify", record.error()));
         return;

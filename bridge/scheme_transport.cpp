@@ -72,9 +72,11 @@ void handle_post(WebKitURISchemeRequest* request)
         return;
     }
     Bytes body = read_body(request);
-    std::vector<DuplicateKey> repeated_keys;
-    if (head->media_type == "application/json")
-        repeated_keys = find_duplicate_keys({reinterpret_cast<const char*>(body.data()), body.size()});
+    std::function<std::vector<DuplicateKey>()> repeated_keys;
+    if (head->media_type == "application/json") {
+        auto text = std::make_shared<const std::string>(body.begin(), body.end());
+        repeated_keys = [text] { return find_duplicate_keys(*text); };
+    }
     auto payload = parse_request_body(*head, std::move(body));
     if (!payload) {
         finish_scheme_request(request, failure_response(payload.error()));
